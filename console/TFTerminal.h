@@ -6,6 +6,8 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <unordered_map>
+#include <vector>
 
 #include "console/ListaTexto.h"
 #include "terminal/TTerminal.h"
@@ -88,6 +90,15 @@ public:
     void actConectaExecute();
     void IniciaServidor();
     void ParaServidor();
+
+private:
+    void AvisaAcao();
+    // Releases a record once and clears every connection's reference to it.
+    void SoltaTerminal(TTerminal* terminal);
+
+    // Connections bound to each record, in order of binding. Two connections from one address
+    // share a record, which stays until the last of them ends.
+    std::unordered_map<const TTerminal*, std::vector<TConexao*>> conexoesDoTerminal_;
 };
 
 }  // namespace pdv
