@@ -20,11 +20,15 @@ bool Prefixo(std::string_view parte, std::string_view de) { return de.substr(0, 
 void TDispositivos::Recebe(std::string_view bytes)
 {
     for (char c : bytes) Byte(c);
-    if (!tela_.empty()) {
-        std::string saida;
-        saida.swap(tela_);
-        if (AoTela) AoTela(saida);
-    }
+    EntregaTela();
+}
+
+void TDispositivos::EntregaTela()
+{
+    if (tela_.empty()) return;
+    std::string saida;
+    saida.swap(tela_);
+    if (AoTela) AoTela(saida);
 }
 
 void TDispositivos::ParaTela(std::string_view bytes)
@@ -60,6 +64,7 @@ void TDispositivos::Byte(char c)
             passagem_ = false;
             std::string bloco;
             bloco.swap(bloco_);
+            EntregaTela();  // what came before the block is drawn before the device acts
             if (AoBloco) AoBloco(porta_, bloco);
             return;
         }

@@ -11,7 +11,8 @@ enum class Porta { Nenhuma = -1, Serial0 = 0, Serial1 = 1, Paralela = 2 };
 
 // Splits what the server sends into screen bytes and device blocks. ESC "[?24h", "[?24r" and
 // "[?24l" select serial 0, serial 1 and parallel; ESC "[5i" starts pass-through to the
-// selected port and ESC "[4i" ends it. Sequences may be split anywhere across reads.
+// selected port and ESC "[4i" ends it. Sequences may be split anywhere across reads. Screen
+// bytes and blocks reach the callbacks in the order they were received.
 class TDispositivos {
 public:
     std::function<void(std::string_view)> AoTela;                   // bytes for the screen
@@ -24,6 +25,7 @@ public:
 private:
     void Byte(char c);
     void ParaTela(std::string_view bytes);
+    void EntregaTela();
 
     Porta porta_ = Porta::Nenhuma;
     bool passagem_ = false;

@@ -2,22 +2,24 @@
 #include "Tela.h"
 
 #include <algorithm>
-#include <cstdlib>
 #include <vector>
 
 namespace pdv::vt {
 
 namespace {
 
+constexpr unsigned char Esc = 0x1b;
+constexpr unsigned char Can = 0x18;
+constexpr unsigned char Sub = 0x1a;
+
+// Numeric parameters of a CSI sequence; an absent one is 0. Values saturate, since every use
+// clamps them to the screen anyway.
 std::vector<int> Parametros(const std::string& texto)
 {
-    std::vector<int> valores;
-    std::string atual;
-    for (char c : texto + ";") {
-        if (c == ';') {
-            valores.push_back(atual.empty() ? 0 : std::atoi(atual.c_str()));
-            atual.clear();
-        } else if (c >= '0' && c <= '9') atual += c;
+    std::vector<int> valores{0};
+    for (char c : texto) {
+        if (c == ';') valores.push_back(0);
+        else if (c >= '0' && c <= '9') valores.back() = std::min(valores.back() * 10 + (c - '0'), 9999);
     }
     return valores;
 }
@@ -38,23 +40,37 @@ void TTela::Escreve(std::string_view bytes)
 {
     for (char c : bytes) {
         const auto u = static_cast<unsigned char>(c);
+        // As on the VT-100, control characters act even in the middle of a sequence; ESC
+        // starts a new one and CAN or SUB abandon it.
+        if (u == Esc) {
+            modo_ = Modo::Esc;
+            continue;
+        }
+        if (u == Can || u == Sub) {
+            modo_ = Modo::Texto;
+            continue;
+        }
+        if (u < 0x20) {
+            Controle(u);
+            continue;
+        }
         switch (modo_) {
         case Modo::Texto:
-            if (u == 0x1b) modo_ = Modo::Esc;
-            else if (u < 0x20 || u == 0x7f) Controle(u);
-            else Caractere(c);
+            if (u != 0x7f) Caractere(c);  // DEL is a fill byte and draws nothing
             break;
         case Modo::Esc:
             if (c == '[') {
                 modo_ = Modo::Csi;
                 parametros_.clear();
+                parametrosDemais_ = false;
             } else modo_ = Modo::Texto;  // other escapes have no effect on this screen
             break;
         case Modo::Csi:
             if (u >= 0x40 && u <= 0x7e) {
                 modo_ = Modo::Texto;
-                Sequencia(c);
-            } else parametros_ += c;
+                if (!parametrosDemais_) Sequencia(c);
+            } else if (parametros_.size() < MaxParametros) parametros_ += c;
+            else parametrosDemais_ = true;
             break;
         }
     }
@@ -79,11 +95,18 @@ void TTela::Controle(unsigned char c)
         quebraPendente_ = false;
         if (coluna_ > 0) --coluna_;
         break;
+    case 0x09:  // HT: tab stops every 8 columns, the last column stops too
+        quebraPendente_ = false;
+        coluna_ = std::min(Colunas - 1, (coluna_ / 8 + 1) * 8);
+        break;
     case 0x0d:  // CR
         quebraPendente_ = false;
         coluna_ = 0;
         break;
-    case 0x0a:  // LF
+    case 0x0a:  // LF, VT and FF all move down one row
+    case 0x0b:
+    case 0x0c:
+        quebraPendente_ = false;
         Desce();
         break;
     default: break;  // ENQ, BEL and the rest draw nothing
@@ -121,7 +144,7 @@ void TTela::Sequencia(char final)
     case 'C': coluna_ = std::min(Colunas - 1, coluna_ + Parametro(p, 0, 1)); break;
     case 'D': coluna_ = std::max(0, coluna_ - Parametro(p, 0, 1)); break;
     case 'J': {  // ED
-        const int modo = p.empty() ? 0 : p[0];
+        const int modo = p[0];
         if (modo == 0) {
             Apaga(linha_, coluna_, Colunas);
             for (int l = linha_ + 1; l < Linhas; ++l) Apaga(l, 0, Colunas);
@@ -134,7 +157,7 @@ void TTela::Sequencia(char final)
         break;
     }
     case 'K': {  // EL
-        const int modo = p.empty() ? 0 : p[0];
+        const int modo = p[0];
         if (modo == 0) Apaga(linha_, coluna_, Colunas);
         else if (modo == 1) Apaga(linha_, 0, coluna_ + 1);
         else if (modo == 2) Apaga(linha_, 0, Colunas);

@@ -1,4 +1,4 @@
-// A 24 x 80 VT-100 screen: cursor, clear and erase, backspace, text with wrap.
+// A 24 x 80 VT-100 screen: cursor, clear and erase, backspace, tab, text with wrap and scroll.
 #pragma once
 
 #include <array>
@@ -31,6 +31,10 @@ private:
     void Apaga(int linha, int de, int ate);  // blanks columns [de, ate) of a row
     void Desce();
 
+    // A CSI sequence longer than this is no sequence of a VT-100: it is read to its end
+    // and ignored, so that a stream of digits cannot grow the buffer without bound.
+    static constexpr std::size_t MaxParametros = 32;
+
     enum class Modo { Texto, Esc, Csi };
     std::array<std::array<char, Colunas>, Linhas> celulas_{};
     int linha_ = 0;
@@ -38,6 +42,7 @@ private:
     bool quebraPendente_ = false;  // the last column was written: the next text wraps
     Modo modo_ = Modo::Texto;
     std::string parametros_;       // of the CSI sequence being read
+    bool parametrosDemais_ = false;
 };
 
 }  // namespace pdv::vt
