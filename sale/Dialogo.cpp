@@ -230,7 +230,7 @@ void TFTerminal::ProcessaTerminal(TTerminal* terminal)
 
     case CampoPeso: {
         if (!EditaCampo(t)) {
-            // A scale that has not answered in time is asked again; a half-received resposta
+            // A scale that has not answered in time is asked again; a half-received reply
             // belongs to the old poll and is dropped.
             if (t.Tempo <= 0) {
                 t.Valor.clear();
@@ -246,7 +246,7 @@ void TFTerminal::ProcessaTerminal(TTerminal* terminal)
         }
         // Only digits are a weight. Scales answer IIIII while unstable, NNNNN below zero and
         // SSSSS on overload, others send blanks; none of these may put the item in the sale.
-        // Such a resposta, like an empty one, starts the wait over with a new poll.
+        // Such a reply, like an empty one, starts the wait over with a new poll.
         const std::string_view resposta = Aparado(t.Valor);
         if (!SoDigitos(resposta)) {
             IniciaCampo(t, MascaraBalanca);

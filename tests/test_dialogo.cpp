@@ -67,7 +67,14 @@ TEST_F(Dialogo, OperatorCodesThatLogIn)
         SCOPED_TRACE(c.teclas);
         Caixa caixa(dados);
         caixa.Conecta();
+        caixa.Esquece();
         caixa.Le(c.teclas);
+        // Each digit echoes as one "*", then the product screen is drawn.
+        const std::string eco = c.eco;
+        const auto enviados = caixa.Enviados();
+        ASSERT_GT(enviados.size(), eco.size());
+        EXPECT_EQ(Linhas(enviados.begin(), enviados.begin() + static_cast<long>(eco.size())), Linhas(eco.size(), "*"));
+        EXPECT_EQ(enviados[eco.size()], "\\e[H\\e[J");
         EXPECT_EQ(caixa.Terminal().Operador, c.operador);
         EXPECT_EQ(caixa.Terminal().Estado, 21);
         EXPECT_EQ(caixa.Linha(1), "V.TOTAL: 0.00");
