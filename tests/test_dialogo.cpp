@@ -245,6 +245,11 @@ TEST_F(Dialogo, UnknownProductHoldsTheMessageAndMakesNoItem)
     caixa.Tick(3);
     EXPECT_EQ(caixa.Linha(1), "V.TOTAL: 7.50");
     EXPECT_EQ(caixa.Terminal().Estado, 21);
+
+    // A key ends the next hold at once; its countdown is dropped by the quantity screen.
+    caixa.Digita({"99" + CR, "5", "3" + CR});
+    EXPECT_EQ(caixa.Linha(1), "SABAO");
+    EXPECT_EQ(caixa.Terminal().Tempo, 0);
 }
 
 TEST_F(Dialogo, EnterOnAnEmptyProductCode)
