@@ -37,27 +37,30 @@ bool EhFimDeLinha(char c) { return c == '\r' || c == '\n'; }
 
 }  // namespace
 
-std::string LeArquivo(const std::string& caminho)
+TConteudoArquivo LeArquivo(const std::string& caminho)
 {
     std::unique_ptr<std::FILE, FechaArquivo> arquivo(std::fopen(caminho.c_str(), "rb"));
     if (!arquivo) FalhaAoAbrir(caminho, errno);
 
-    std::string texto;
     std::error_code erro;
     const auto tamanho = std::filesystem::file_size(caminho, erro);
-    // One byte more than the size lets a single read reach the end; a file that grew since
-    // is read on in larger steps.
-    texto.resize(erro ? 64 * 1024 : static_cast<std::size_t>(tamanho) + 1);
-    std::size_t lidos = 0;
+    // One byte more than the size lets a single read reach the end; a file that has grown
+    // since is read on in larger steps.
+    std::size_t capacidade = erro ? 64 * 1024 : static_cast<std::size_t>(tamanho) + 1;
+    TConteudoArquivo conteudo;
+    conteudo.dados_ = std::make_unique_for_overwrite<char[]>(capacidade);
     for (;;) {
-        lidos += std::fread(texto.data() + lidos, 1, texto.size() - lidos, arquivo.get());
-        if (lidos < texto.size()) break;
-        texto.resize(texto.size() * 2);
+        conteudo.tamanho_ += std::fread(conteudo.dados_.get() + conteudo.tamanho_, 1,
+                                        capacidade - conteudo.tamanho_, arquivo.get());
+        if (conteudo.tamanho_ < capacidade) break;
+        capacidade *= 2;
+        auto maior = std::make_unique_for_overwrite<char[]>(capacidade);
+        std::memcpy(maior.get(), conteudo.dados_.get(), conteudo.tamanho_);
+        conteudo.dados_ = std::move(maior);
     }
     // A folder opens on some systems and fails only on reading; it is no file to read either.
     if (std::ferror(arquivo.get())) FalhaAoAbrir(caminho, errno);
-    texto.resize(lidos);
-    return texto;
+    return conteudo;
 }
 
 bool TLinhas::Proxima(std::string_view& linha)
@@ -97,10 +100,50 @@ std::string TextoDoCodigo(std::int32_t codigo)
 
 std::optional<std::string_view> LinhaDoCodigo(std::string_view texto, std::string_view codigo)
 {
-    TLinhas linhas(texto);
-    std::string_view linha;
-    while (linhas.Proxima(linha))
-        if (linha.starts_with(codigo)) return linha;
+    // A text holding a line end can begin no line; the search below would find it across one.
+    if (codigo.empty() || codigo.find_first_of("\r\n") != std::string_view::npos) {
+        TLinhas linhas(texto);
+        std::string_view linha;
+        if (!codigo.empty() || !linhas.Proxima(linha)) return std::nullopt;
+        return linha;
+    }
+    const char* const dados = texto.data();
+    const std::size_t tamanho = texto.size();
+    const auto linhaEm = [&](std::size_t inicio) {
+        std::size_t fim = inicio;
+        while (fim < tamanho && !EhFimDeLinha(dados[fim])) ++fim;
+        return texto.substr(inicio, fim - inicio);
+    };
+    // Every CR and LF is followed by a line's start, except the CR of a CR LF pair, which is
+    // followed by its LF: a code without line ends never matches there, so no test is needed.
+    const auto comecaLinha = [&](std::size_t fim) { return EhFimDeLinha(dados[fim]); };
+    const auto confere = [&](std::size_t inicio) {
+        return tamanho - inicio >= codigo.size() && std::memcmp(dados + inicio, codigo.data(), codigo.size()) == 0;
+    };
+
+    if (confere(0)) return linhaEm(0);
+    // The lookup rereads the whole file each time, so this scan is most of its cost. Each
+    // block is first tested whole, in a loop simple enough for the compiler to turn into
+    // vector instructions, for a line end followed by the code's first two bytes; only the
+    // rare block that has one is walked byte by byte.
+    std::size_t i = 0;
+    if (codigo.size() >= 2) {
+        constexpr std::size_t Bloco = 128;
+        const char primeiro = codigo[0];
+        const char segundo = codigo[1];
+        for (; i + Bloco + 2 <= tamanho; i += Bloco) {
+            const char* const b = dados + i;
+            unsigned char candidato = 0;
+            for (std::size_t k = 0; k < Bloco; ++k)
+                candidato |= static_cast<unsigned char>(((b[k] == '\n') | (b[k] == '\r')) & (b[k + 1] == primeiro) &
+                                                        (b[k + 2] == segundo));
+            if (candidato == 0) continue;
+            for (std::size_t k = i; k < i + Bloco; ++k)
+                if (comecaLinha(k) && confere(k + 1)) return linhaEm(k + 1);
+        }
+    }
+    for (; i < tamanho; ++i)
+        if (comecaLinha(i) && confere(i + 1)) return linhaEm(i + 1);
     return std::nullopt;
 }
 
@@ -116,8 +159,8 @@ std::string CaminhoDe(const std::string& pasta, std::string_view nome)
 
 bool TFTerminal::BuscaOperador(std::int32_t codigo, std::string& operador)
 {
-    const std::string texto = LeArquivo(CaminhoDe(PastaDados, ArquivoOperadores));
-    const auto linha = LinhaDoCodigo(texto, TextoDoCodigo(codigo));
+    const auto arquivo = LeArquivo(CaminhoDe(PastaDados, ArquivoOperadores));
+    const auto linha = LinhaDoCodigo(arquivo.Texto(), TextoDoCodigo(codigo));
     if (!linha) return false;
     operador = Apara(Colunas(*linha, 6));
     return true;
@@ -125,8 +168,8 @@ bool TFTerminal::BuscaOperador(std::int32_t codigo, std::string& operador)
 
 bool TFTerminal::BuscaProduto(std::int32_t codigo, std::string& descricao, double& preco, bool& pesavel)
 {
-    const std::string texto = LeArquivo(CaminhoDe(PastaDados, ArquivoProdutos));
-    const auto linha = LinhaDoCodigo(texto, TextoDoCodigo(codigo));
+    const auto arquivo = LeArquivo(CaminhoDe(PastaDados, ArquivoProdutos));
+    const auto linha = LinhaDoCodigo(arquivo.Texto(), TextoDoCodigo(codigo));
     if (!linha) return false;
     descricao = Apara(Colunas(*linha, 7, 26));
     preco = LeNumeroComPonto(Apara(Colunas(*linha, 28, 35)));
@@ -138,8 +181,8 @@ void TFTerminal::ListaOperadores(TTerminal& terminal)
 {
     // Only while the operator code is being typed; elsewhere the file is not even opened.
     if (terminal.Estado != 11) return;
-    const std::string texto = LeArquivo(CaminhoDe(PastaDados, ArquivoOperadores));
-    TLinhas linhas(texto);
+    const auto arquivo = LeArquivo(CaminhoDe(PastaDados, ArquivoOperadores));
+    TLinhas linhas(arquivo.Texto());
     std::string_view linha;
     for (std::size_t k = 0; k < OperadoresListados && linhas.Proxima(linha); ++k) {
         PosicionaCursor(terminal, static_cast<std::uint8_t>(LinhaDaLista + k), 1);

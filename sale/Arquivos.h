@@ -2,15 +2,28 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
 
 namespace pdv {
 
+// A file's bytes, read whole. The buffer is filled by the read alone, never cleared first:
+// with a file reread at every lookup that clearing would be a tenth of the lookup's cost.
+class TConteudoArquivo {
+public:
+    std::string_view Texto() const { return {dados_.get(), tamanho_}; }
+
+private:
+    friend TConteudoArquivo LeArquivo(const std::string& caminho);
+    std::unique_ptr<char[]> dados_;
+    std::size_t tamanho_ = 0;
+};
+
 // Reads the file at `caminho` whole, byte for byte. A file that cannot be opened or read
 // throws TErro "Cannot open file "<full path>". <the system's text for the cause>".
-std::string LeArquivo(const std::string& caminho);
+TConteudoArquivo LeArquivo(const std::string& caminho);
 
 // Hands out the lines of a file's text in order, without their ends. A line ends at CR LF,
 // at a lone CR or at a lone LF; an end at the very end of the text adds no empty line, and

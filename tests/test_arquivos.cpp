@@ -7,6 +7,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <random>
 
 #include "apoio/Fakes.h"
 #include "console/Erro.h"
@@ -78,6 +79,39 @@ TEST(TLinhas, SplitsAtEveryKindOfLineEnd)
     for (const auto& c : casos) EXPECT_EQ(Linhas(c.texto), c.linhas) << Legivel(c.texto);
 }
 
+// The code's line as plainly defined: the first line, split as above, that begins with it.
+std::optional<std::string_view> LinhaDoCodigoReferencia(std::string_view texto, std::string_view codigo)
+{
+    TLinhas leitor(texto);
+    std::string_view linha;
+    while (leitor.Proxima(linha))
+        if (linha.starts_with(codigo)) return linha;
+    return std::nullopt;
+}
+
+TEST(LinhaDoCodigo, AgreesWithLineByLineSearchOnRandomTexts)
+{
+    // Few symbols, so that codes, line ends of every kind and near-misses meet often; 0x8A and
+    // 0x8D differ from LF and CR only in the high bit, 0x05 and TAB are other control bytes.
+    const char simbolos[] = {'0', '1', '0', '1', '\r', '\n', ' ', '\t', '\x05', '\x8a', '\x8d'};
+    std::mt19937 gerador(20240611);
+    auto simbolo = [&](std::size_t quantos) { return simbolos[gerador() % quantos]; };
+    // Texts long enough to span several of the search's blocks, and short ones.
+    for (int caso = 0; caso < 5000; ++caso) {
+        std::string texto(gerador() % (caso % 2 ? 40 : 600), ' ');
+        for (char& c : texto) c = simbolo(sizeof simbolos);
+        std::string codigo(1 + gerador() % 5, ' ');
+        for (char& c : codigo) c = simbolo(caso % 10 == 0 ? 6 : 4);  // now and then a line end
+        const auto esperado = LinhaDoCodigoReferencia(texto, codigo);
+        const auto achado = LinhaDoCodigo(texto, codigo);
+        ASSERT_EQ(achado.has_value(), esperado.has_value()) << Legivel(texto) << " / " << Legivel(codigo);
+        if (esperado) {
+            EXPECT_EQ(achado->data(), esperado->data()) << Legivel(texto) << " / " << Legivel(codigo);
+            EXPECT_EQ(achado->size(), esperado->size()) << Legivel(texto) << " / " << Legivel(codigo);
+        }
+    }
+}
+
 TEST(Colunas, CutsFixedColumnsOfShortLines)
 {
     EXPECT_EQ(Colunas("0123456789", 3, 5), "234");
@@ -101,6 +135,17 @@ TEST(TextoDoCodigo, PadsToAtLeastFiveDigits)
     EXPECT_EQ(TextoDoCodigo(99999), "99999");
     EXPECT_EQ(TextoDoCodigo(123456), "123456");
     EXPECT_EQ(TextoDoCodigo(2147483647), "2147483647");
+}
+
+TEST(LeArquivo, ReadsAFileWhoseSizeIsNotKnownBeforehand)
+{
+    // The system reports 0 bytes for this file, so the read has to grow its buffer.
+    const char* caminho = "/proc/version";
+    if (!fs::exists(caminho) || fs::file_size(caminho) != 0) GTEST_SKIP() << "no /proc/version of size 0";
+    std::ifstream arquivo(caminho, std::ios::binary);
+    const std::string esperado{std::istreambuf_iterator<char>(arquivo), std::istreambuf_iterator<char>()};
+    ASSERT_GT(esperado.size(), 1u);
+    EXPECT_EQ(LeArquivo(caminho).Texto(), esperado);
 }
 
 // A console whose data files live in a fresh temporary folder.
