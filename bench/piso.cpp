@@ -2,7 +2,7 @@
 // server that answers every received byte with one byte. The load tool runs the same pattern
 // against it and against pdv-vt100, so the ratio between the two is what the figures mean.
 //
-//   pdv-piso PORTA
+//   pdv-piso [--porta] PORTA
 #include <arpa/inet.h>
 #include <fcntl.h>
 #include <netinet/in.h>
@@ -28,10 +28,12 @@ void NaoBloqueia(int fd) { fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) | O_NONBLOCK); 
 
 int main(int argc, char** argv)
 {
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: %s PORTA\n", argv[0]);
+    const bool comNome = argc == 3 && std::strcmp(argv[1], "--porta") == 0;
+    if (argc != 2 && !comNome) {
+        std::fprintf(stderr, "usage: %s [--porta] PORTA\n", argv[0]);
         return 2;
     }
+    const char* porta = argv[argc - 1];
     std::signal(SIGINT, [](int) { parar = 1; });
     std::signal(SIGTERM, [](int) { parar = 1; });
     std::signal(SIGPIPE, SIG_IGN);
@@ -42,7 +44,7 @@ int main(int argc, char** argv)
     sockaddr_in endereco{};
     endereco.sin_family = AF_INET;
     endereco.sin_addr.s_addr = htonl(INADDR_ANY);
-    endereco.sin_port = htons(static_cast<std::uint16_t>(std::atoi(argv[1])));
+    endereco.sin_port = htons(static_cast<std::uint16_t>(std::atoi(porta)));
     if (bind(escuta, reinterpret_cast<sockaddr*>(&endereco), sizeof endereco) != 0 || listen(escuta, 4096) != 0) {
         std::perror("pdv-piso: bind/listen");
         return 1;
