@@ -35,8 +35,8 @@ run)
     compila build -DCMAKE_BUILD_TYPE=RelWithDebInfo
     shift
     if [ ! -x build/pdv-vt100 ]; then
-        echo "Built. The server program (pdv-vt100) is not there yet."
-        exit 0
+        echo "Built, but without the server program (pdv-vt100): CMake did not find Qt 6." >&2
+        exit 1
     fi
     cd exemplo
     exec ../build/pdv-vt100 "$@"
