@@ -2,6 +2,7 @@
 #include "plataforma/Figuras.h"
 
 #include <QFont>
+#include <QFontMetrics>
 #include <QLinearGradient>
 #include <QPainter>
 #include <QPainterPath>
@@ -85,7 +86,11 @@ QPixmap Logotipo()
     QFont nome;
     nome.setStyleHint(QFont::SansSerif);
     nome.setBold(true);
-    nome.setPixelSize(22);
+    // The largest size at which the name fits beside the terminal, whatever face is there.
+    for (int pixels = 22; pixels > 10; --pixels) {
+        nome.setPixelSize(pixels);
+        if (QFontMetrics(nome).horizontalAdvance(QStringLiteral("pdv-vt100")) <= 106) break;
+    }
     p.setFont(nome);
     p.setPen(QColor(20, 60, 140));
     p.drawText(QRectF(58, 2, 110, 30), Qt::AlignLeft | Qt::AlignVCenter, QStringLiteral("pdv-vt100"));

@@ -2,6 +2,7 @@
 #include "plataforma/Janela.h"
 
 #include <QCloseEvent>
+#include <QFontMetrics>
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QMessageBox>
@@ -10,6 +11,7 @@
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QVBoxLayout>
+#include <algorithm>
 
 #include "plataforma/Cp1252.h"
 #include "plataforma/Figuras.h"
@@ -44,6 +46,17 @@ void PintaFundo(QWidget* w, QColor fundo)
     paleta.setColor(QPalette::Window, fundo);
     w->setPalette(paleta);
     w->setAutoFillBackground(true);
+}
+
+// The layout gives each label a fixed width measured for the original face; a wider face
+// would cut the text, so it is narrowed just enough to fit.
+void CabeNaLargura(QLabel* rotulo)
+{
+    const int largura = QFontMetrics(rotulo->font()).horizontalAdvance(rotulo->text());
+    if (largura <= rotulo->width() || largura == 0) return;
+    QFont fonte = rotulo->font();
+    fonte.setStretch(std::max(50, 100 * rotulo->width() / largura));
+    rotulo->setFont(fonte);
 }
 
 QLabel* Titulo(const QString& texto, QWidget* pai)
@@ -131,6 +144,7 @@ void TJanela::MontaPainelSuperior()
     Label1->setObjectName(QStringLiteral("Label1"));
     Label1->setGeometry(8, 8, 137, 28);
     Label1->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    CabeNaLargura(Label1);
 
     edPorta = new QLineEdit(Panel1);
     edPorta->setObjectName(QStringLiteral("edPorta"));
@@ -174,6 +188,7 @@ void TJanela::MontaPainelSuperior()
     QPalette vermelho = Label2->palette();
     vermelho.setColor(QPalette::WindowText, Qt::red);
     Label2->setPalette(vermelho);
+    CabeNaLargura(Label2);
 
     Bevel1 = Linha(QFrame::HLine, Panel1);
     Bevel1->setObjectName(QStringLiteral("Bevel1"));
@@ -254,6 +269,7 @@ void TJanela::MontaRodape()
         Rodape[i]->setObjectName(QStringLiteral("Label%1").arg(5 + i));
         Rodape[i]->setFont(FonteSemSerifa(11));
         Rodape[i]->setGeometry(8, alturas[i], 520, 13);
+        CabeNaLargura(Rodape[i]);
     }
 
     Image1 = new QLabel(Panel4);
