@@ -1,5 +1,7 @@
 // The server program as a person starts it: command line, headless mode, signals.
+#include <QFile>
 #include <QProcess>
+#include <QTemporaryDir>
 #include <QTest>
 #include <csignal>
 #include <gtest/gtest.h>
@@ -83,9 +85,9 @@ TEST(LinhaDeComando, ReadsEveryOptionInBothSpellings)
 // The program running headless in the sample shop folder.
 class Servidor {
 public:
-    explicit Servidor(QStringList argumentos)
+    explicit Servidor(QStringList argumentos, QProcessEnvironment ambiente = AmbienteSemTela())
     {
-        processo.setProcessEnvironment(AmbienteSemTela());
+        processo.setProcessEnvironment(ambiente);
         processo.setWorkingDirectory(PDV_EXEMPLO);
         processo.start(PDV_PROGRAMA, argumentos);
     }
@@ -156,6 +158,28 @@ TEST_P(SemJanela, ServesAndStopsOnTheSignalGreetingEveryTill)
 
 INSTANTIATE_TEST_SUITE_P(Sinais, SemJanela, ::testing::Values(SIGTERM, SIGINT),
                          [](const auto& info) { return info.param == SIGTERM ? "SIGTERM" : "SIGINT"; });
+
+TEST(Programa, HostLocalesDecimalSeparatorReachesTheTerminal)
+{
+    // A Brazilian locale built for this test alone, when the machine has the tools for it.
+    QTemporaryDir locais;
+    const QString fonte = "/usr/share/i18n/locales/pt_BR";
+    if (!QFile::exists(fonte) || QProcess::execute("localedef", {"-i", fonte, "-f", "UTF-8", locais.filePath("pt_BR.UTF-8")}) != 0)
+        GTEST_SKIP() << "no pt_BR locale source or localedef on this machine";
+    QProcessEnvironment ambiente = AmbienteSemTela();
+    ambiente.insert("LOCPATH", locais.path());
+    ambiente.insert("LC_ALL", "pt_BR.UTF-8");
+    const int porta = PortaLivre();
+    Servidor servidor({"--headless", "--porta", QString::number(porta)}, ambiente);
+    ASSERT_TRUE(servidor.EsperaSaida("Escutando na porta")) << servidor.erros;
+    TTerminalRede t("127.0.0.2", porta);
+    ASSERT_TRUE(t.EsperaLinha(1, "OPERADOR:"));
+    t.Digita("42\r");
+    ASSERT_TRUE(t.EsperaLinha(1, "V.TOTAL: 0,00"));
+    t.Peso = "01500";
+    t.Digita("103\r");  // weighed: the scale's reply keeps its "." whatever the locale
+    ASSERT_TRUE(t.EsperaLinha(1, "V.TOTAL: 10,49"));  // 6.99 x 1.5 = 10.485
+}
 
 TEST(Programa, WithoutADisplaySaysSoAndRunsHeadless)
 {
