@@ -38,7 +38,7 @@ const char* const Uso =
     "  --origem ENDERECO        endereco local de onde conectar, ex. 127.0.0.2\n"
     "  --teclas TEXTO           envia as teclas em vez do teclado e mostra a tela final;\n"
     "                           \\r Enter, \\e Esc, \\b BS, \\F1 F1, \\xHH um byte, \\\\ barra,\n"
-    "                           \\pN pausa de N ms\n"
+    "                           \\pN pausa de N ms (\\pN; se uma tecla numerica segue)\n"
     "  --quieto MS              com --teclas: fim quando o servidor cala por MS ms (500)\n"
     "  --limite S               com --teclas: desiste de esperar apos S segundos (30)\n"
     "Teclas locais: Ctrl-P muda o peso, Ctrl-B balanca muda ou nao, Ctrl-C sai.\n";
@@ -93,7 +93,8 @@ TRoteiro LeRoteiro(std::string_view texto)
             }
             r.passos.back().pausaMs += *ms;
             r.passos.emplace_back();
-            i = fim - 1;
+            // A ";" right after the number ends it, so that a digit key can follow a pause.
+            i = fim < texto.size() && texto[fim] == ';' ? fim : fim - 1;
             break;
         }
         default:

@@ -24,7 +24,7 @@ struct TRoteiro {
 
 // Reads a key script: plain characters are sent as they are; "\r" is CR, "\e" ESC, "\b" BS,
 // "\t" HT, "\n" LF, "\F1" the F1 byte 0x80, "\xHH" any byte, "\\" a backslash, and "\pN" pauses
-// N milliseconds. Keys between two pauses form one step.
+// N milliseconds ("\pN;" when a digit key follows). Keys between two pauses form one step.
 TRoteiro LeRoteiro(std::string_view texto);
 
 struct TOpcoes {

@@ -99,6 +99,7 @@ TEST(RoteiroVT, ScriptsReadIntoStepsAndPauses)
         {"\\p100\\p20a", {{"", 100}, {"", 20}, {"a", 0}}},
         {"2\\r\\p0", {{"2\r", 0}}},
         {"x\\p1500", {{"x", 1500}}},
+        {"1\\p300;23\\p5;;", {{"1", 300}, {"23", 5}, {";", 0}}},
     };
     for (const auto& c : casos) {
         const auto r = LeRoteiro(c.texto);
