@@ -4,7 +4,9 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
+#include <chrono>
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
@@ -161,7 +163,9 @@ int RodaInterativo(const TOpcoes& opcoes, int socket, TCupom& cupom)
     };
     terminal.AoImprimir = [&](const std::string& linha) { cupom.Linha(linha); };
 
+    using Relogio = std::chrono::steady_clock;
     TTeclado teclado;
+    Relogio::time_point escDesde;  // when the ESC that the keyboard holds arrived
     TDesenho desenho;
     std::optional<std::string> pesoDigitado;  // while Ctrl-P asks for a new weight
 
@@ -196,14 +200,17 @@ int RodaInterativo(const TOpcoes& opcoes, int socket, TCupom& cupom)
             Desenha();
         }
         std::array<pollfd, 2> fds{{{STDIN_FILENO, POLLIN, 0}, {encerrada ? -1 : socket, POLLIN, 0}}};
-        const int espera = teclado.EscPendente() ? static_cast<int>(TTeclado::EsperaEsc.count()) : -1;
+        // The wait after an ESC counts from its arrival, however often the server wakes us.
+        int espera = -1;
+        if (teclado.EscPendente())
+            espera = static_cast<int>(std::max<long>(
+                0, std::chrono::ceil<std::chrono::milliseconds>(escDesde + TTeclado::EsperaEsc - Relogio::now()).count()));
         const int n = poll(fds.data(), fds.size(), espera);
         if (n < 0) {
             if (errno == EINTR) continue;
             break;
         }
         std::vector<TEvento> eventos;
-        if (n == 0) eventos = teclado.Expira();
         if (fds[1].revents != 0) {
             char bytes[4096];
             const ssize_t lidos = recv(socket, bytes, sizeof bytes, 0);
@@ -219,9 +226,15 @@ int RodaInterativo(const TOpcoes& opcoes, int socket, TCupom& cupom)
             const ssize_t lidos = read(STDIN_FILENO, bytes, sizeof bytes);
             if (lidos <= 0 && !(lidos < 0 && errno == EINTR)) break;  // the local terminal is gone
             if (lidos > 0) {
+                const bool escAntes = teclado.EscPendente();
                 auto novos = teclado.Traduz(std::string_view(bytes, static_cast<std::size_t>(lidos)));
                 eventos.insert(eventos.end(), novos.begin(), novos.end());
+                if (teclado.EscPendente() && (!escAntes || !novos.empty())) escDesde = Relogio::now();
             }
+        }
+        if (teclado.EscPendente() && Relogio::now() >= escDesde + TTeclado::EsperaEsc) {
+            auto expirados = teclado.Expira();
+            eventos.insert(eventos.end(), expirados.begin(), expirados.end());
         }
         std::string teclas;
         for (const auto& e : eventos) {
