@@ -41,7 +41,9 @@ const char* const Uso =
     "                           \\pN pausa de N ms (\\pN; se uma tecla numerica segue)\n"
     "  --quieto MS              com --teclas: fim quando o servidor cala por MS ms (500)\n"
     "  --limite S               com --teclas: desiste de esperar apos S segundos (30)\n"
-    "Teclas locais: Ctrl-P muda o peso, Ctrl-B balanca muda ou nao, Ctrl-C sai.\n";
+    "Teclas locais: Ctrl-P muda o peso, Ctrl-B balanca muda ou nao, Ctrl-C sai.\n"
+    "Saida: 0 bem, 1 sem conexao, 2 uso errado, 3 o servidor nao ficou quieto,\n"
+    "       4 o servidor encerrou a conexao.\n";
 
 TRoteiro LeRoteiro(std::string_view texto)
 {
