@@ -191,7 +191,7 @@ int RodaInterativo(const TOpcoes& opcoes, int socket, TCupom& cupom)
 
     EntraModoCru();
     Desenha();
-    int saida = Ok;
+    int saida = SaidaOk;
     bool sair = false;
     while (!sair) {
         if (redimensionou) {
@@ -218,7 +218,7 @@ int RodaInterativo(const TOpcoes& opcoes, int socket, TCupom& cupom)
             else if (lidos == 0 || (errno != EINTR && errno != EAGAIN)) {
                 encerrada = true;
                 aviso = "Conexao encerrada pelo servidor. Tecle algo para sair.";
-                saida = ConexaoEncerrada;
+                saida = SaidaConexaoEncerrada;
             }
         }
         if (fds[0].revents != 0) {

@@ -34,7 +34,7 @@ private:
 };
 
 // Exit statuses of the program.
-enum Saida { Ok = 0, SemConexao = 1, Uso_ = 2, SemSilencio = 3, ConexaoEncerrada = 4 };
+enum CodigoDeSaida { SaidaOk = 0, SaidaSemConexao = 1, SaidaUsoErrado = 2, SaidaSemSilencio = 3, SaidaConexaoEncerrada = 4 };
 
 int RodaInterativo(const TOpcoes& opcoes, int socket, TCupom& cupom);
 int RodaRoteiro(const TOpcoes& opcoes, const TRoteiro& roteiro, int socket, TCupom& cupom);

@@ -73,7 +73,7 @@ int RodaRoteiro(const TOpcoes& opcoes, const TRoteiro& roteiro, int socket, TCup
 
     const milliseconds quieto(opcoes.quietoMs);
     const auto limite = std::chrono::seconds(opcoes.limiteS);
-    int saida = Ok;
+    int saida = SaidaOk;
     // The first screen comes before the first key, as a person would wait for it.
     bool calou = sessao.Recebe(Relogio::now() + limite, quieto);
     bool encerradaAntes = false;  // the server left before it had every key
@@ -94,10 +94,10 @@ int RodaRoteiro(const TOpcoes& opcoes, const TRoteiro& roteiro, int socket, TCup
 
     if (encerradaAntes) {
         std::fprintf(stderr, "pdv-terminal: o servidor encerrou a conexao antes do fim do roteiro\n");
-        saida = ConexaoEncerrada;
+        saida = SaidaConexaoEncerrada;
     } else if (!calou) {
         std::fprintf(stderr, "pdv-terminal: o servidor nao ficou quieto em %d s\n", opcoes.limiteS);
-        saida = SemSilencio;
+        saida = SaidaSemSilencio;
     }
     return saida;
 }

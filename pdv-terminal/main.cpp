@@ -12,34 +12,34 @@ int main(int argc, char** argv)
     const auto opcoes = LeOpcoes(std::vector<std::string>(argv + 1, argv + argc));
     if (opcoes.ajuda) {
         std::fputs(Uso, stdout);
-        return Ok;
+        return SaidaOk;
     }
     if (!opcoes.erro.empty()) {
         std::fprintf(stderr, "pdv-terminal: %s\n%s", opcoes.erro.c_str(), Uso);
-        return Uso_;
+        return SaidaUsoErrado;
     }
     TRoteiro roteiro;
     if (opcoes.teclas) {
         roteiro = LeRoteiro(*opcoes.teclas);
         if (!roteiro.erro.empty()) {
             std::fprintf(stderr, "pdv-terminal: --teclas: %s\n", roteiro.erro.c_str());
-            return Uso_;
+            return SaidaUsoErrado;
         }
     } else if (!isatty(STDIN_FILENO) || !isatty(STDOUT_FILENO)) {
         std::fprintf(stderr, "pdv-terminal: o modo interativo pede um terminal; para um roteiro use --teclas\n");
-        return Uso_;
+        return SaidaUsoErrado;
     }
     TCupom cupom;
     std::string erro;
     if (!cupom.Abre(opcoes.cupom, erro)) {
         std::fprintf(stderr, "pdv-terminal: --cupom: %s\n", erro.c_str());
-        return Uso_;
+        return SaidaUsoErrado;
     }
     std::signal(SIGPIPE, SIG_IGN);
     const int socket = Conecta(opcoes.host, opcoes.porta, opcoes.origem, erro);
     if (socket < 0) {
         std::fprintf(stderr, "pdv-terminal: sem conexao: %s\n", erro.c_str());
-        return SemConexao;
+        return SaidaSemConexao;
     }
     const int saida = opcoes.teclas ? RodaRoteiro(opcoes, roteiro, socket, cupom) : RodaInterativo(opcoes, socket, cupom);
     close(socket);
