@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
+#include <random>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <stdexcept>
@@ -35,13 +36,18 @@ bool Espera(const std::function<bool()>& condicao, int ms) { return QTest::qWait
 
 int PortaLivre()
 {
-    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in a = Endereco("0.0.0.0", 0);
-    if (::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0) Falha("bind");
-    socklen_t tamanho = sizeof a;
-    ::getsockname(fd, reinterpret_cast<sockaddr*>(&a), &tamanho);
-    ::close(fd);
-    return ntohs(a.sin_port);
+    // Below the kernel's ephemeral range, which every port-0 bind and outgoing connection on
+    // this machine draws from: other programs' tests cannot be handed the port we pick.
+    static std::mt19937 sorteio{std::random_device{}()};
+    std::uniform_int_distribution<int> faixa(20000, 32000);
+    for (;;) {
+        const int porta = faixa(sorteio);
+        const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_in a = Endereco("0.0.0.0", porta);
+        const bool livre = ::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0;
+        ::close(fd);
+        if (livre) return porta;
+    }
 }
 
 TTerminalRede::TTerminalRede(const std::string& origem, int porta, int bufferRecepcao)

@@ -14,7 +14,7 @@ namespace pdv::teste {
 // Runs Qt's event loop until the condition holds or the time is up; false on timeout.
 bool Espera(const std::function<bool()>& condicao, int ms = 5000);
 
-// A port nobody listens on right now (the system's choice, then released).
+// A port nobody holds right now, drawn at random from 20000 to 32000.
 int PortaLivre();
 
 // One VT-100 till on a plain socket, connected from its own source address in 127.0.0.0/8 (the
