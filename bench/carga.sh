@@ -66,7 +66,7 @@ carga() {
 valor() { grep -m1 "^$2:" "$loja/$1.txt" | sed 's/^[^:]*: *//; s/ .*//'; }
 razao() { awk -v a="$1" -v b="$2" 'BEGIN { if (b + 0 == 0) print "-"; else printf "%.2f", a / b }'; }
 
-servidor_pdv() { inicia pdv "$build/pdv-vt100" --headless --impressao serial0; }
+servidor_pdv() { PDV_MEDE_TIQUE=1 inicia pdv "$build/pdv-vt100" --headless --impressao serial0; }
 
 echo "== flat out, 100 tills, 10 s =="
 inicia piso "$build/pdv-piso"
@@ -118,7 +118,8 @@ printf '%-28s %12s %12s\n' "echoed a key" "$(valor piso10k echoed)" "$(valor pdv
 printf '%-28s %12s %12s\n' "latency p99 (ms)" "$(valor piso10k 'latency p99')" "$(valor pdv10k 'latency p99')"
 printf '%-28s %12s %12s\n' "errors" "$(valor piso10k errors)" "$(valor pdv10k errors)"
 printf '%-28s %12s %12s\n' "server rss max (kB)" "-" "$(valor pdv10k 'server rss max')"
-grep -h "^tick" "$loja/pdv.err" | tail -3 || true
+echo "tick walk over the connected tills (server's own timing):"
+grep -h "^tick" "$loja/pdv.err" | sort -t, -k2 -n | awk '{ print "  " $0 }' | tail -3 || true
 
 if [ "$soak" -gt 0 ]; then
     echo

@@ -1,7 +1,9 @@
 // The running console: the core, its listening server and its tick, on Qt's event loop.
 #include "plataforma/Console.h"
 
+#include <chrono>
 #include <clocale>
+#include <cstdio>
 #include <cstdlib>
 #include <string>
 
@@ -26,9 +28,17 @@ TConsole::TConsole(QObject* pai)
     nucleo_.servidor = &servidor_;
     falhas_.Executa([&] { nucleo_.FormCreate(); });
     Timer1_.setInterval(PeriodoDoTique());
-    connect(&Timer1_, &QTimer::timeout, this, [this] { falhas_.Executa([&] { nucleo_.Timer1Timer(); }); });
+    // PDV_MEDE_TIQUE set: each tick's walk time on standard error, for load measurements.
+    const bool medeTique = std::getenv("PDV_MEDE_TIQUE") != nullptr;
+    connect(&Timer1_, &QTimer::timeout, this, [this, medeTique] {
+        const auto inicio = std::chrono::steady_clock::now();
+        falhas_.Executa([&] { nucleo_.Timer1Timer(); });
+        if (medeTique)
+            std::fprintf(stderr, "tick: %d connections, %.3f ms\n", servidor_.QuantidadeConexoes(),
+                         std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - inicio).count());
+    });
     Timer1_.start();
-    connect(&servidor_, &TServidorQt::DespedidasConcluidas, this, &TConsole::Conclui);
+    connect(&servidor_, &TServidorRede::DespedidasConcluidas, this, &TConsole::Conclui);
 }
 
 TConsole::~TConsole()

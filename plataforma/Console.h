@@ -6,7 +6,7 @@
 
 #include "console/TFTerminal.h"
 #include "plataforma/Falhas.h"
-#include "plataforma/ServidorQt.h"
+#include "plataforma/Rede.h"
 
 namespace pdv::plataforma {
 
@@ -24,7 +24,7 @@ public:
     ~TConsole() override;
 
     TFTerminal& Nucleo() { return nucleo_; }
-    TServidorQt& Servidor() { return servidor_; }
+    TServidorRede& Servidor() { return servidor_; }
     TRelatorFalhas& Falhas() { return falhas_; }
     QTimer& Timer1() { return Timer1_; }
 
@@ -49,7 +49,7 @@ private:
 
     TRelatorFalhas falhas_;
     TFTerminal nucleo_;
-    TServidorQt servidor_;
+    TServidorRede servidor_;
     QTimer Timer1_;
     bool saindo_ = false;
     bool concluido_ = false;

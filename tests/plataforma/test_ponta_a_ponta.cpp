@@ -5,7 +5,7 @@
 
 #include "apoio/Caixa.h"
 #include "apoio/TerminalRede.h"
-#include "plataforma/ConexaoQt.h"
+#include "plataforma/Rede.h"
 #include "plataforma/Console.h"
 
 namespace pdv::teste {

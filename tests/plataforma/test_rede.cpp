@@ -1,5 +1,4 @@
 // The socket layer on its own: order of connections, reads, disconnects, bounded output, close.
-#include <QHostAddress>
 #include <arpa/inet.h>
 #include <gtest/gtest.h>
 #include <QTest>
@@ -12,15 +11,14 @@
 
 #include "apoio/TerminalRede.h"
 #include "console/Erro.h"
-#include "plataforma/ConexaoQt.h"
 #include "plataforma/Falhas.h"
-#include "plataforma/ServidorQt.h"
+#include "plataforma/Rede.h"
 
 namespace pdv::teste {
 namespace {
 
-using plataforma::TConexaoQt;
-using plataforma::TServidorQt;
+using plataforma::TConexaoRede;
+using plataforma::TServidorRede;
 
 class Rede : public ::testing::Test {
 protected:
@@ -45,7 +43,7 @@ protected:
             EXPECT_TRUE(contada);
             eventos_.push_back("desconecta " + c.EnderecoRemoto());
         };
-        servidor = std::make_unique<TServidorQt>(std::move(eventos));
+        servidor = std::make_unique<TServidorRede>(std::move(eventos));
         servidor->DefinePorta(porta);
         servidor->Abre();
     }
@@ -61,7 +59,7 @@ protected:
     int Contagem(const std::string& evento) const { return static_cast<int>(std::count(eventos_.begin(), eventos_.end(), evento)); }
 
     int porta = PortaLivre();
-    std::unique_ptr<TServidorQt> servidor;
+    std::unique_ptr<TServidorRede> servidor;
     std::function<void(TConexao&)> aoConectar;
     std::function<void(TConexao&, std::string_view)> aoLer;
     std::vector<std::string> eventos_;
@@ -84,9 +82,18 @@ TEST_F(Rede, KeepsConnectionsInOrderOfAcceptanceWithDottedIPv4Addresses)
 
 TEST(EnderecoIPv4, ShowsMappedAddressesAsIPv4)
 {
-    EXPECT_EQ(plataforma::EnderecoIPv4(QHostAddress("::ffff:127.0.0.9")), "127.0.0.9");
-    EXPECT_EQ(plataforma::EnderecoIPv4(QHostAddress("10.1.2.3")), "10.1.2.3");
-    EXPECT_EQ(plataforma::EnderecoIPv4(QHostAddress("::1")), "::1");
+    auto seis = [](const char* texto) {
+        sockaddr_in6 a{};
+        a.sin6_family = AF_INET6;
+        inet_pton(AF_INET6, texto, &a.sin6_addr);
+        return plataforma::EnderecoIPv4(reinterpret_cast<const sockaddr*>(&a));
+    };
+    sockaddr_in quatro{};
+    quatro.sin_family = AF_INET;
+    inet_pton(AF_INET, "10.1.2.3", &quatro.sin_addr);
+    EXPECT_EQ(plataforma::EnderecoIPv4(reinterpret_cast<const sockaddr*>(&quatro)), "10.1.2.3");
+    EXPECT_EQ(seis("::ffff:127.0.0.9"), "127.0.0.9");
+    EXPECT_EQ(seis("::1"), "::1");
 }
 
 TEST_F(Rede, ReadHandsOverEveryByteUnchanged)
@@ -139,35 +146,35 @@ TEST_F(Rede, SendsThatTheSocketCannotTakeAtOnceArriveWholeAndInOrder)
         }
     };
     auto t = Conecta("127.0.0.2", 4096);
-    auto& conexao = static_cast<TConexaoQt&>(*servidor->Conexao(0));
+    auto& conexao = static_cast<TConexaoRede&>(*servidor->Conexao(0));
     EXPECT_GT(conexao.SaidaPendente(), 0);
     ASSERT_TRUE(Espera([&] {
         t->Le();
         return t->Recebido().size() >= esperado.size();
     }, 10000));
     EXPECT_TRUE(t->Recebido() == esperado);
-    EXPECT_EQ(conexao.Estado(), TConexaoQt::Situacao::Aberta);
+    EXPECT_EQ(conexao.Estado(), TConexaoRede::Situacao::Aberta);
     EXPECT_EQ(Contagem("desconecta 127.0.0.2"), 0);
 }
 
 TEST_F(Rede, TillThatNeverReadsIsClosedPastTheLimitAndHandledAfterTheHandler)
 {
     auto vizinho = Conecta("127.0.0.3");
-    qint64 maiorPendencia = 0;
+    std::size_t maiorPendencia = 0;
     aoLer = [&](TConexao& c, std::string_view) {
-        auto& q = static_cast<TConexaoQt&>(c);
+        auto& q = static_cast<TConexaoRede&>(c);
         for (int i = 0; i < 40; ++i) {  // 2.5 MiB in one handler
             c.Envia(std::string(64 * 1024, 'x'));
             maiorPendencia = std::max(maiorPendencia, q.SaidaPendente());
         }
-        EXPECT_EQ(q.Estado(), TConexaoQt::Situacao::Condenada);
+        EXPECT_EQ(q.Estado(), TConexaoRede::Situacao::Condenada);
         EXPECT_EQ(Contagem("desconecta 127.0.0.2"), 0);
     };
     auto surdo = Conecta("127.0.0.2", 4096);
     surdo->Digita("x");
     ASSERT_TRUE(Espera([&] { return Contagem("desconecta 127.0.0.2") == 1; }));
     // What was sent after the limit was dropped, not kept.
-    EXPECT_LE(maiorPendencia, TConexaoQt::LimiteSaidaPendente + 64 * 1024);
+    EXPECT_LE(maiorPendencia, TConexaoRede::LimiteSaidaPendente + 64 * 1024);
     EXPECT_EQ(servidor->QuantidadeConexoes(), 1);
     EXPECT_EQ(servidor->Conexao(0)->EnderecoRemoto(), "127.0.0.3");
     EXPECT_TRUE(surdo->EsperaFim());
@@ -195,7 +202,7 @@ TEST_F(Rede, CloseDropsEveryConnectionWithoutEventsButDeliversWhatWasSent)
 
 TEST_F(Rede, BusyPortFailsWithTheSystemsTextNumberAndCall)
 {
-    TServidorQt outro(plataforma::TEventosRede{});
+    TServidorRede outro(plataforma::TEventosRede{});
     outro.DefinePorta(porta);
     try {
         outro.Abre();
