@@ -634,14 +634,19 @@ protected:
     // Starts the server headless on a free port, printing receipts on the given port.
     void Inicia(const std::string& impressao)
     {
-        porta_ = PortaLivre();
         // Decimal point "." on the receipt; no window.
         const auto ambiente = Ambiente({{"LC_ALL", "C"}, {"LANG", ""}, {"DISPLAY", ""}, {"WAYLAND_DISPLAY", ""},
                                         {"QT_QPA_PLATFORM", "offscreen"}});
-        servidor_ = std::make_unique<TProcesso>(
-            std::vector<std::string>{NoBuild("pdv-vt100"), "--headless", "--porta", std::to_string(porta_), "--impressao", impressao},
-            ambiente, pasta_);
-        ASSERT_TRUE(Espera([&] { return Atende(porta_) || !servidor_->Vivo(); }, 10000));
+        // A port found free may be taken again before the server binds it (other tests' clients
+        // draw their source ports from the same range): then another port is tried.
+        for (int tentativa = 0; tentativa < 10; ++tentativa) {
+            porta_ = PortaLivre();
+            servidor_ = std::make_unique<TProcesso>(
+                std::vector<std::string>{NoBuild("pdv-vt100"), "--headless", "--porta", std::to_string(porta_), "--impressao", impressao},
+                ambiente, pasta_);
+            ASSERT_TRUE(Espera([&] { return Atende(porta_) || !servidor_->Vivo(); }, 10000));
+            if (servidor_->Vivo() || servidor_->Registro().find("Address already in use") == std::string::npos) break;
+        }
         ASSERT_TRUE(servidor_->Vivo()) << servidor_->Registro();
     }
 
