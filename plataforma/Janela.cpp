@@ -9,6 +9,7 @@
 #include <QScreen>
 #include <QScrollBar>
 #include <QTextBlock>
+#include <QTimer>
 #include <QTextCursor>
 #include <QVBoxLayout>
 #include <algorithm>
@@ -327,6 +328,7 @@ void TJanela::LigaAoNucleo()
         switch (mudanca) {
         case TListaTexto::Mudanca::Acrescentada: AcrescentaAoMemo(indice, texto); break;
         case TListaTexto::Mudanca::Removida: {
+            DescarregaMemo();
             QTextBlock bloco = Memo1->document()->findBlockByNumber(static_cast<int>(indice));
             if (bloco.isValid()) {
                 QTextCursor cursor(bloco);
@@ -335,7 +337,10 @@ void TJanela::LigaAoNucleo()
             }
             break;
         }
-        case TListaTexto::Mudanca::Limpa: Memo1->clear(); break;
+        case TListaTexto::Mudanca::Limpa:
+            memoPendente_.clear();
+            Memo1->clear();
+            break;
         }
     });
 
@@ -346,14 +351,25 @@ void TJanela::LigaAoNucleo()
 
 void TJanela::AcrescentaAoMemo(std::size_t indice, const std::string& texto)
 {
-    QTextDocument* documento = Memo1->document();
-    QTextCursor cursor(documento);
+    if (memoPendente_.isEmpty()) {
+        // The first line after a clear goes into the pane's one empty line; every later one,
+        // empty lines included, opens a line of its own.
+        QTextDocument* documento = Memo1->document();
+        memoInicia_ = indice == 0 && documento->blockCount() == 1 && documento->firstBlock().text().isEmpty();
+        QTimer::singleShot(0, this, &TJanela::DescarregaMemo);
+    }
+    memoPendente_.append(TextoVisivel(texto));
+}
+
+void TJanela::DescarregaMemo()
+{
+    if (memoPendente_.isEmpty()) return;
+    QTextCursor cursor(Memo1->document());
     cursor.movePosition(QTextCursor::End);
-    // The first line after a clear goes into the pane's one empty line; every later one,
-    // empty lines included, opens a line of its own.
-    const bool vazio = documento->blockCount() == 1 && documento->firstBlock().text().isEmpty();
-    if (!(vazio && indice == 0)) cursor.insertBlock();
-    cursor.insertText(TextoVisivel(texto));
+    if (!memoInicia_) cursor.insertBlock();
+    // A shown line holds no line break (control bytes show as pictures), so "\n" separates.
+    cursor.insertText(memoPendente_.join(QChar('\n')));
+    memoPendente_.clear();
     Memo1->verticalScrollBar()->setValue(Memo1->verticalScrollBar()->maximum());
 }
 

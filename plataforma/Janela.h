@@ -70,9 +70,14 @@ private:
     void AtualizaAcao();
     void MostraFalha(const std::string& mensagem);
     void AcrescentaAoMemo(std::size_t indice, const std::string& texto);
+    void DescarregaMemo();
 
     TConsole console_;
     bool centrada_ = false;
+    // Trace lines wait for the end of the loop's turn and go into the pane in one edit: a
+    // busy shop sends thousands a second, and the loop that paints them also serves the tills.
+    QStringList memoPendente_;
+    bool memoInicia_ = false;  // the first pending line starts the pane anew (after a clear)
 };
 
 }  // namespace pdv::plataforma

@@ -1,5 +1,6 @@
 // The console window on Qt's offscreen platform.
 #include <QAbstractButton>
+#include <QCoreApplication>
 #include <QMessageBox>
 #include <QSignalSpy>
 #include <QTest>
@@ -234,12 +235,19 @@ TEST_F(Janela, PanesMirrorTheCoreDecodedAsWindows1252)
     nucleo().Memo1.Adiciona("PRE\xC7O \x80 1");
     nucleo().Memo1.Adiciona(SemTecla);  // the no-input marker shows as an empty line
     nucleo().Memo1.Adiciona("\x1b");
+    QCoreApplication::processEvents();  // the pane takes its lines at the end of the loop's turn
     EXPECT_EQ(janela.Memo1->toPlainText(), QString::fromUtf8("PREÇO € 1\n\n␛"));
+    nucleo().Memo1.Adiciona("perdida");  // cleared before the turn ends: never shown
     nucleo().Memo1.Limpa();
+    QCoreApplication::processEvents();
     EXPECT_TRUE(janela.Memo1->toPlainText().isEmpty());
     nucleo().Memo1.Adiciona("");
     nucleo().Memo1.Adiciona("");
+    QCoreApplication::processEvents();
     EXPECT_EQ(janela.Memo1->document()->blockCount(), 2);
+    nucleo().Memo1.Adiciona("A");
+    QCoreApplication::processEvents();
+    EXPECT_EQ(janela.Memo1->toPlainText(), QString("\n\nA"));
 
     nucleo().lstConexao.Adiciona("10.0.0.1");
     nucleo().lstConexao.Adiciona("10.0.0.2");
