@@ -66,6 +66,20 @@ carga() {
 valor() { grep -m1 "^$2:" "$loja/$1.txt" | sed 's/^[^:]*: *//; s/ .*//'; }
 razao() { awk -v a="$1" -v b="$2" 'BEGIN { if (b + 0 == 0) print "-"; else printf "%.2f", a / b }'; }
 
+# compara FLOOR_REPORT PDV_REPORT: the figures of both runs side by side, with the ratio.
+compara() {
+    local piso=$1 pdv=$2
+    printf '%-28s %12s %12s %8s\n' "" floor pdv-vt100 ratio
+    for campo in 'keys per second' 'latency p50' 'latency p99' 'latency p99.9'; do
+        local rotulo=$campo
+        [[ $campo == latency* ]] && rotulo="$campo (ms)"
+        printf '%-28s %12s %12s %8s\n' "$rotulo" "$(valor "$piso" "$campo")" "$(valor "$pdv" "$campo")" \
+            "$(razao "$(valor "$pdv" "$campo")" "$(valor "$piso" "$campo")")"
+    done
+    printf '%-28s %12s %12s\n' "sales completed" "-" "$(valor "$pdv" 'sales completed')"
+    printf '%-28s %12s %12s\n' "errors" "$(valor "$piso" errors)" "$(valor "$pdv" errors)"
+}
+
 servidor_pdv() { PDV_MEDE_TIQUE=1 inicia pdv "$build/pdv-vt100" --headless --impressao serial0; }
 
 echo "== flat out, 100 tills, 10 s =="
@@ -75,15 +89,7 @@ para
 servidor_pdv
 carga pdv100 --terminais 100 --duracao 10 --pid "$pid"
 para
-printf '%-28s %12s %12s %8s\n' "" floor pdv-vt100 ratio
-printf '%-28s %12s %12s %8s\n' "keys per second" "$(valor piso100 'keys per second')" "$(valor pdv100 'keys per second')" \
-    "$(razao "$(valor pdv100 'keys per second')" "$(valor piso100 'keys per second')")"
-for p in p50 p99 p99.9; do
-    printf '%-28s %12s %12s %8s\n' "latency $p (ms)" "$(valor piso100 "latency $p")" "$(valor pdv100 "latency $p")" \
-        "$(razao "$(valor pdv100 "latency $p")" "$(valor piso100 "latency $p")")"
-done
-printf '%-28s %12s %12s\n' "sales completed" "-" "$(valor pdv100 'sales completed')"
-printf '%-28s %12s %12s\n' "errors" "$(valor piso100 errors)" "$(valor pdv100 errors)"
+compara piso100 pdv100
 
 echo
 echo "== 1,000 tills at 10 keys per second each, 20 s =="
@@ -93,15 +99,7 @@ para
 servidor_pdv
 carga pdv1000 --terminais 1000 --taxa 10 --duracao 20 --pid "$pid"
 para
-printf '%-28s %12s %12s %8s\n' "" floor pdv-vt100 ratio
-printf '%-28s %12s %12s %8s\n' "keys per second" "$(valor piso1000 'keys per second')" "$(valor pdv1000 'keys per second')" \
-    "$(razao "$(valor pdv1000 'keys per second')" "$(valor piso1000 'keys per second')")"
-for p in p50 p99 p99.9; do
-    printf '%-28s %12s %12s %8s\n' "latency $p (ms)" "$(valor piso1000 "latency $p")" "$(valor pdv1000 "latency $p")" \
-        "$(razao "$(valor pdv1000 "latency $p")" "$(valor piso1000 "latency $p")")"
-done
-printf '%-28s %12s %12s\n' "sales completed" "-" "$(valor pdv1000 'sales completed')"
-printf '%-28s %12s %12s\n' "errors" "$(valor piso1000 errors)" "$(valor pdv1000 errors)"
+compara piso1000 pdv1000
 printf '%-28s %12s %12s\n' "server rss max (kB)" "-" "$(valor pdv1000 'server rss max')"
 
 echo

@@ -383,9 +383,9 @@ TEST(ProgramaVT, ScriptedRunReportsAServerThatLeavesOrNeverStops)
     }
 }
 
-TEST(ProgramaVT, MistakesEndWithAMessage)
+// A port that was free a moment ago: bound and closed again.
+int PortaLivre()
 {
-    // A port nobody listens on: bound and closed again.
     const int s = socket(AF_INET, SOCK_STREAM, 0);
     sockaddr_in a{};
     a.sin_family = AF_INET;
@@ -393,8 +393,13 @@ TEST(ProgramaVT, MistakesEndWithAMessage)
     socklen_t t = sizeof a;
     bind(s, reinterpret_cast<sockaddr*>(&a), sizeof a);
     getsockname(s, reinterpret_cast<sockaddr*>(&a), &t);
-    const auto livre = std::to_string(ntohs(a.sin_port));
     close(s);
+    return ntohs(a.sin_port);
+}
+
+TEST(ProgramaVT, MistakesEndWithAMessage)
+{
+    const auto livre = std::to_string(PortaLivre());  // nobody listens there
 
     const struct {
         std::vector<std::string> argumentos;
@@ -584,19 +589,6 @@ TEST(ProgramaVT, InteractiveRestoresTheTerminalOnEveryWayOut)
 }
 
 // --- A whole sale against the real server -----------------------------------------------
-
-int PortaLivre()
-{
-    const int s = socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t t = sizeof a;
-    bind(s, reinterpret_cast<sockaddr*>(&a), sizeof a);
-    getsockname(s, reinterpret_cast<sockaddr*>(&a), &t);
-    close(s);
-    return ntohs(a.sin_port);
-}
 
 bool Atende(int porta)
 {
