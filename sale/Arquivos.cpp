@@ -42,12 +42,21 @@ TConteudoArquivo LeArquivo(const std::string& caminho)
     std::unique_ptr<std::FILE, FechaArquivo> arquivo(std::fopen(caminho.c_str(), "rb"));
     if (!arquivo) FalhaAoAbrir(caminho, errno);
 
+    // Read straight into our buffer: the stream's own buffer would cost an allocation, a copy
+    // and a query of the file's block size at every lookup.
+    std::setvbuf(arquivo.get(), nullptr, _IONBF, 0);
     std::error_code erro;
     const auto tamanho = std::filesystem::file_size(caminho, erro);
-    // One byte more than the size lets a single read reach the end; a file that has grown
-    // since is read on in larger steps.
-    std::size_t capacidade = erro ? 64 * 1024 : static_cast<std::size_t>(tamanho) + 1;
     TConteudoArquivo conteudo;
+    if (!erro && tamanho > 0) {
+        // The size is known: one read takes the file as it was when the lookup began.
+        conteudo.dados_ = std::make_unique_for_overwrite<char[]>(static_cast<std::size_t>(tamanho));
+        conteudo.tamanho_ = std::fread(conteudo.dados_.get(), 1, static_cast<std::size_t>(tamanho), arquivo.get());
+        if (std::ferror(arquivo.get())) FalhaAoAbrir(caminho, errno);
+        return conteudo;
+    }
+    // No size to go by (an empty file, or one the system reports as empty): read in growing steps.
+    std::size_t capacidade = 64 * 1024;
     conteudo.dados_ = std::make_unique_for_overwrite<char[]>(capacidade);
     for (;;) {
         conteudo.tamanho_ += std::fread(conteudo.dados_.get() + conteudo.tamanho_, 1,
