@@ -3,6 +3,7 @@
 
 #include "console/Conversao.h"
 #include "console/TFTerminal.h"
+#include "sale/Arquivos.h"
 #include "sale/LeituraNumero.h"
 #include "sale/Numeros.h"
 
@@ -33,15 +34,6 @@ constexpr std::int32_t TicksBalanca = 4;   // between two polls of a silent scal
 const std::string MascaraBalanca(1, '\x03');  // collects a device reply up to its ETX
 constexpr char CR = '\x0d';
 const std::string ESC(1, '\x1b');
-
-bool Branco(char c) { return static_cast<unsigned char>(c) <= 32; }
-
-std::string_view Aparado(std::string_view texto)
-{
-    while (!texto.empty() && Branco(texto.front())) texto.remove_prefix(1);
-    while (!texto.empty() && Branco(texto.back())) texto.remove_suffix(1);
-    return texto;
-}
 
 bool SoDigitos(std::string_view texto)
 {
@@ -247,7 +239,7 @@ void TFTerminal::ProcessaTerminal(TTerminal* terminal)
         // Only digits are a weight. Scales answer IIIII while unstable, NNNNN below zero and
         // SSSSS on overload, others send blanks; none of these may put the item in the sale.
         // Such a reply, like an empty one, starts the wait over with a new poll.
-        const std::string_view resposta = Aparado(t.Valor);
+        const std::string_view resposta = Apara(t.Valor);
         if (!SoDigitos(resposta)) {
             IniciaCampo(t, MascaraBalanca);
             t.Tempo = TicksBalanca;
