@@ -65,6 +65,14 @@ void AmpliaLimiteDeDescritores()
     }
 }
 
+// Keys of a connection on its way out: nobody will read them.
+void DescartaEntrada(int fd)
+{
+    char descarte[4096];
+    while (::recv(fd, descarte, sizeof descarte, 0) > 0) {
+    }
+}
+
 }  // namespace
 
 std::string EnderecoIPv4(const sockaddr* endereco)
@@ -177,8 +185,6 @@ void TServidorRede::Observa(int fd, std::uint32_t eventos, void* dono, bool novo
 
 void TServidorRede::Abre()
 {
-    if (porta_ < 1 || porta_ > 65535)
-        throw TErro("'" + std::to_string(porta_) + "' is not a valid port number: use a number from 1 to 65535");
     if (escuta_ >= 0) {
         ::close(escuta_);
         escuta_ = -1;
@@ -222,9 +228,7 @@ void TServidorRede::Prontos()
         auto* c = static_cast<TConexaoRede*>(eventos[i].data.ptr);
         if (c->situacao_ == TConexaoRede::Situacao::Condenada) continue;  // its handling is queued
         if (c->despedindo_) {
-            char descarte[4096];
-            while (::recv(c->fd_, descarte, sizeof descarte, 0) > 0) {
-            }
+            DescartaEntrada(c->fd_);
             if ((e & (EPOLLHUP | EPOLLERR)) || !c->Descarrega() || c->SaidaPendente() == 0) EncerraDespedida(c);
             continue;
         }
@@ -358,9 +362,7 @@ void TServidorRede::Despede(std::unique_ptr<TConexaoRede> c)
     }
     // Keys nobody will read are dropped first: closing over unread input resets the
     // connection, and a reset can destroy the goodbye still on its way.
-    char descarte[4096];
-    while (::recv(c->fd_, descarte, sizeof descarte, 0) > 0) {
-    }
+    DescartaEntrada(c->fd_);
     if (!c->Descarrega() || c->SaidaPendente() == 0) {
         ::shutdown(c->fd_, SHUT_WR);
         return;  // closed here, when c goes
