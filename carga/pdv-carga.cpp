@@ -141,7 +141,6 @@ struct Till {
     Instante enviadoEm{};
     Instante prazo{};             // a step still waiting then is an error
     Instante proximo{};           // rate mode: the next key not before this
-    bool vendaAberta = false;
     bool ecoLogin = false;        // login-only mode: the one key was echoed
 };
 
@@ -261,10 +260,7 @@ void Carga::Avanca(Till& t, Instante agora)
         }
         t.esperando = false;
         const Passo& feito = passos_[t.passo];
-        if (feito.concluiVenda) {
-            t.vendaAberta = false;
-            ++vendasConcluidas_;
-        }
+        if (feito.concluiVenda) ++vendasConcluidas_;
         if (o_.soLogin) {
             t.ecoLogin = true;
             t.parado = true;  // stays connected, idle
@@ -281,10 +277,7 @@ void Carga::Avanca(Till& t, Instante agora)
         agenda_.push({t.proximo, t.indice});
         return;
     }
-    if (p.iniciaVenda) {
-        t.vendaAberta = true;
-        ++vendasIniciadas_;
-    }
+    if (p.iniciaVenda) ++vendasIniciadas_;
     t.espera = o_.soLogin ? Espera::Eco : p.espera;
     t.consultasAntes = t.vt->Consultas();
     t.impressasAntes = t.vt->Impressas();
